@@ -8,6 +8,7 @@
 wine_env_repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 wine_env_build="$(realpath -m "${1:-${QUILLMARCH_WIN_BUILD_DIR:-$wine_env_repo/build-win}}")"
 wine_env_display="${DISPLAY:-none}"
+wine_env_display="${wine_env_display#:}"
 wine_env_display="${wine_env_display//[^0-9A-Za-z.]/_}"
 export WINEPREFIX="${WINEPREFIX:-$wine_env_build/wine-$wine_env_display}"
 export WINEDEBUG=-all

@@ -8,6 +8,7 @@ if (($# < 1)); then
   exit 2
 fi
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# An explicit (empty) argument: a bare source would hand it this script's arguments.
 # shellcheck source=wine_env.sh
-source "$here/wine_env.sh" || exit 1
+source "$here/wine_env.sh" "" || exit 1
 exec "$WINELOADER" "$@"

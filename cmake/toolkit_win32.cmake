@@ -1,0 +1,80 @@
+# Tcl/Tk for Windows: static libraries built by scripts/build_tcltk_win.sh, linked
+# into each executable together with the C and C++ runtimes, so the program is one
+# file plus the script folders tcl/ and tk/ beside it.
+#
+# Gives:
+#   quillmarch_toolkit                 INTERFACE target (headers, libraries, link options)
+#   QUILLMARCH_TCL_SCRIPTS, QUILLMARCH_TK_SCRIPTS   script library folders
+#   QUILLMARCH_TK_RESOURCE_DIR, QUILLMARCH_TK_RESOURCE_RC
+#                                      Tk's tk_base.rc and the folder of files it names
+#   QUILLMARCH_WIN32_GUI_LINK_OPTIONS  -mwindows -municode, for the program only
+#   quillmarch_add_tk_resources(target)    compiles tk_base.rc into target
+#   quillmarch_make_gui_executable(target) GUI subsystem, wWinMain entry, Tk resources
+set(QUILLMARCH_TCLTK_WIN_PREFIX "${CMAKE_BINARY_DIR}/tcltk/prefix" CACHE PATH
+  "Install prefix of the static Tcl/Tk for Windows (from scripts/build_tcltk_win.sh)")
+
+get_filename_component(quillmarch_repo_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+
+# The default prefix is made on first configure; it takes about a minute, and the
+# stamp in the folder keeps later configures from repeating it.
+if(NOT EXISTS "${QUILLMARCH_TCLTK_WIN_PREFIX}/lib/libtk86.a"
+    AND QUILLMARCH_TCLTK_WIN_PREFIX STREQUAL "${CMAKE_BINARY_DIR}/tcltk/prefix")
+  message(STATUS "Building static Tcl/Tk for Windows into ${CMAKE_BINARY_DIR}/tcltk")
+  execute_process(
+    COMMAND bash "${quillmarch_repo_dir}/scripts/build_tcltk_win.sh" "${CMAKE_BINARY_DIR}/tcltk"
+    RESULT_VARIABLE quillmarch_tcltk_result)
+  if(NOT quillmarch_tcltk_result EQUAL 0)
+    message(FATAL_ERROR "scripts/build_tcltk_win.sh failed (${quillmarch_tcltk_result})")
+  endif()
+endif()
+
+set(quillmarch_tcltk "${QUILLMARCH_TCLTK_WIN_PREFIX}")
+foreach(quillmarch_needed
+    include/tcl.h include/tk.h
+    lib/libtk86.a lib/libtcl86.a lib/libtclstub86.a
+    lib/tcl8.6/init.tcl lib/tk8.6/tk.tcl rc/tk_base.rc)
+  if(NOT EXISTS "${quillmarch_tcltk}/${quillmarch_needed}")
+    message(FATAL_ERROR "${quillmarch_tcltk}/${quillmarch_needed} is missing; "
+      "run scripts/build_tcltk_win.sh and set QUILLMARCH_TCLTK_WIN_PREFIX to its prefix")
+  endif()
+endforeach()
+
+set(QUILLMARCH_TCL_SCRIPTS "${quillmarch_tcltk}/lib/tcl8.6")
+set(QUILLMARCH_TK_SCRIPTS "${quillmarch_tcltk}/lib/tk8.6")
+set(QUILLMARCH_TK_RESOURCE_DIR "${quillmarch_tcltk}/rc")
+set(QUILLMARCH_TK_RESOURCE_RC "${quillmarch_tcltk}/rc/tk_base.rc")
+# Only the program gets these: the test executables stay console programs with main().
+set(QUILLMARCH_WIN32_GUI_LINK_OPTIONS -mwindows -municode)
+
+add_library(quillmarch_toolkit INTERFACE)
+target_include_directories(quillmarch_toolkit INTERFACE "${quillmarch_tcltk}/include")
+# The headers declare the API as DLL imports unless told the library is static.
+target_compile_definitions(quillmarch_toolkit INTERFACE STATIC_BUILD)
+# Tk before Tcl, the stub library last: static archives resolve left to right.
+target_link_libraries(quillmarch_toolkit INTERFACE
+  "${quillmarch_tcltk}/lib/libtk86.a"
+  "${quillmarch_tcltk}/lib/libtcl86.a"
+  "${quillmarch_tcltk}/lib/libtclstub86.a"
+  netapi32 kernel32 user32 advapi32 userenv ws2_32
+  gdi32 comdlg32 imm32 comctl32 shell32 uuid ole32 oleaut32
+  Threads::Threads)
+# No MinGW runtime DLLs to ship: libgcc, libstdc++ and winpthread go into the exe.
+target_link_options(quillmarch_toolkit INTERFACE -static -static-libgcc -static-libstdc++)
+
+enable_language(RC)
+
+# Tk looks up its cursors, icon and dialog templates in the executable's own resources.
+function(quillmarch_add_tk_resources target)
+  set(rc_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_tk_resources.rc")
+  file(CONFIGURE OUTPUT "${rc_file}" CONTENT "#include \"tk_base.rc\"\n")
+  target_sources(${target} PRIVATE "${rc_file}")
+  set_source_files_properties("${rc_file}" TARGET_DIRECTORY ${target} PROPERTIES
+    INCLUDE_DIRECTORIES "${QUILLMARCH_TK_RESOURCE_DIR}"
+    OBJECT_DEPENDS "${QUILLMARCH_TK_RESOURCE_RC}")
+endfunction()
+
+# The program itself: no console window, entry point wWinMain.
+function(quillmarch_make_gui_executable target)
+  target_link_options(${target} PRIVATE ${QUILLMARCH_WIN32_GUI_LINK_OPTIONS})
+  quillmarch_add_tk_resources(${target})
+endfunction()
