@@ -47,7 +47,8 @@ set(QUILLMARCH_TK_RESOURCE_RC "${quillmarch_tcltk}/rc/tk_base.rc")
 set(QUILLMARCH_WIN32_GUI_LINK_OPTIONS -mwindows -municode)
 
 add_library(quillmarch_toolkit INTERFACE)
-target_include_directories(quillmarch_toolkit INTERFACE "${quillmarch_tcltk}/include")
+# SYSTEM: Tk's X11 headers do not pass -Wpedantic.
+target_include_directories(quillmarch_toolkit SYSTEM INTERFACE "${quillmarch_tcltk}/include")
 # The headers declare the API as DLL imports unless told the library is static.
 target_compile_definitions(quillmarch_toolkit INTERFACE STATIC_BUILD)
 # Tk before Tcl, the stub library last: static archives resolve left to right.
@@ -63,18 +64,25 @@ target_link_options(quillmarch_toolkit INTERFACE -static -static-libgcc -static-
 
 enable_language(RC)
 
+# Kept on the target too, so the functions below work from any directory scope.
+set_target_properties(quillmarch_toolkit PROPERTIES
+  QUILLMARCH_TK_RESOURCE_DIR "${QUILLMARCH_TK_RESOURCE_DIR}"
+  QUILLMARCH_WIN32_GUI_LINK_OPTIONS "${QUILLMARCH_WIN32_GUI_LINK_OPTIONS}")
+
 # Tk looks up its cursors, icon and dialog templates in the executable's own resources.
 function(quillmarch_add_tk_resources target)
+  get_target_property(rc_dir quillmarch_toolkit QUILLMARCH_TK_RESOURCE_DIR)
   set(rc_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_tk_resources.rc")
   file(CONFIGURE OUTPUT "${rc_file}" CONTENT "#include \"tk_base.rc\"\n")
   target_sources(${target} PRIVATE "${rc_file}")
-  set_source_files_properties("${rc_file}" TARGET_DIRECTORY ${target} PROPERTIES
-    INCLUDE_DIRECTORIES "${QUILLMARCH_TK_RESOURCE_DIR}"
-    OBJECT_DEPENDS "${QUILLMARCH_TK_RESOURCE_RC}")
+  # windres looks for the icon and cursor files named in tk_base.rc along -I.
+  target_compile_options(${target} PRIVATE
+    "$<$<COMPILE_LANGUAGE:RC>:-I${rc_dir}>")
 endfunction()
 
 # The program itself: no console window, entry point wWinMain.
 function(quillmarch_make_gui_executable target)
-  target_link_options(${target} PRIVATE ${QUILLMARCH_WIN32_GUI_LINK_OPTIONS})
+  get_target_property(gui_options quillmarch_toolkit QUILLMARCH_WIN32_GUI_LINK_OPTIONS)
+  target_link_options(${target} PRIVATE ${gui_options})
   quillmarch_add_tk_resources(${target})
 endfunction()

@@ -4,11 +4,12 @@
 #   prefix/lib/{libtcl86.a,libtclstub86.a,libtk86.a,libtkstub86.a}
 #   prefix/include/{tcl.h,tk.h,...}, prefix/lib/tcl8.6, prefix/lib/tk8.6 (script libraries)
 #   prefix/rc/ (Tk's resource script tk_base.rc and the files it pulls in)
-# Usage: build_tcltk_win.sh [OUT]   (default: /work/main/build-win/tcltk)
+# Usage: build_tcltk_win.sh [OUT]   (default: build-win/tcltk in this checkout)
 # Safe to run again: a stamp in OUT skips work already done.
 set -euo pipefail
 
-out="$(realpath -m "${1:-/work/main/build-win/tcltk}")"
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+out="$(realpath -m "${1:-$repo/build-win/tcltk}")"
 prefix="$out/prefix"
 stamp="$out/.built"
 host=x86_64-w64-mingw32
@@ -61,7 +62,7 @@ tk_src="$out/src/${tk_dir#./}"
 export CC="$host-gcc-posix" CXX="$host-g++-posix"
 export AR="$host-ar" RANLIB="$host-ranlib" RC="$host-windres"
 
-configure_flags=(--host="$host" --prefix="$prefix" --enable-64bit --enable-threads --disable-shared)
+configure_flags=(--build="$(dpkg-architecture -qDEB_BUILD_GNU_TYPE)" --host="$host" --prefix="$prefix" --enable-64bit --enable-threads --disable-shared)
 
 # Out-of-tree builds so the unpacked sources stay clean.
 mkdir -p "$out/build/tcl" "$out/build/tk"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced, not run: sets up Wine for a Windows build and creates its prefix once.
 #   source scripts/wine_env.sh [BUILD_DIR]
 # BUILD_DIR defaults to $QUILLMARCH_WIN_BUILD_DIR, else build-win beside scripts/.
