@@ -32,7 +32,8 @@ public:
     std::string python() const { return bin_ + "/python3"; }
 
     // A control file: <mode>.out, <mode>.exit, <mode>.sleep, <mode>.hold,
-    // <mode>.release, compile.make_output_dir, which.out, which.exit.
+    // <mode>.release, <mode>.late_hold, <mode>.late_release, <mode>.late_out,
+    // compile.make_output_dir, which.out, which.exit.
     void set(const std::string& name, std::string_view bytes) const;
     void remove(const std::string& name) const;
 
