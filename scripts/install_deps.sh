@@ -7,7 +7,7 @@ linux_packages=(
   build-essential cmake ninja-build pkg-config
   tcl8.6-dev tk8.6-dev
   libgtest-dev googletest
-  xvfb xdotool x11-utils imagemagick fonts-nanum xdg-utils
+  xvfb xdotool x11-utils imagemagick fonts-nanum fonts-symbola xdg-utils
   locales
 )
 windows_packages=(
