@@ -8,8 +8,9 @@
 #   QUILLMARCH_TK_RESOURCE_DIR, QUILLMARCH_TK_RESOURCE_RC
 #                                      Tk's tk_base.rc and the folder of files it names
 #   QUILLMARCH_WIN32_GUI_LINK_OPTIONS  -mwindows -municode, for the program only
-#   quillmarch_add_tk_resources(target)    compiles tk_base.rc into target
-#   quillmarch_make_gui_executable(target) GUI subsystem, wWinMain entry, Tk resources
+#   quillmarch_add_tk_resources(target)    compiles tk_base.rc, without Tk's icon, into target
+#   quillmarch_make_gui_executable(target [RESOURCE_SCRIPT rc])
+#                                      GUI subsystem, wWinMain entry, Tk resources
 set(QUILLMARCH_TCLTK_WIN_PREFIX "${CMAKE_BINARY_DIR}/tcltk/prefix" CACHE PATH
   "Install prefix of the static Tcl/Tk for Windows (from scripts/build_tcltk_win.sh)")
 
@@ -69,20 +70,38 @@ set_target_properties(quillmarch_toolkit PROPERTIES
   QUILLMARCH_TK_RESOURCE_DIR "${QUILLMARCH_TK_RESOURCE_DIR}"
   QUILLMARCH_WIN32_GUI_LINK_OPTIONS "${QUILLMARCH_WIN32_GUI_LINK_OPTIONS}")
 
-# Tk looks up its cursors, icon and dialog templates in the executable's own resources.
-function(quillmarch_add_tk_resources target)
+# windres finds tk_base.rc, and the cursor and bitmap files it names, along -I.
+function(quillmarch_add_tk_resource_path target)
   get_target_property(rc_dir quillmarch_toolkit QUILLMARCH_TK_RESOURCE_DIR)
+  target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:RC>:-I${rc_dir}>")
+endfunction()
+
+# Tk looks up its cursors, bitmaps and dialog templates in the executable's own
+# resources. Its icon is left out: no executable of ours carries one.
+function(quillmarch_add_tk_resources target)
   set(rc_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_tk_resources.rc")
-  file(CONFIGURE OUTPUT "${rc_file}" CONTENT "#include \"tk_base.rc\"\n")
+  file(CONFIGURE OUTPUT "${rc_file}" CONTENT "#define BASE_NO_TK_ICON\n#include \"tk_base.rc\"\n")
   target_sources(${target} PRIVATE "${rc_file}")
-  # windres looks for the icon and cursor files named in tk_base.rc along -I.
-  target_compile_options(${target} PRIVATE
-    "$<$<COMPILE_LANGUAGE:RC>:-I${rc_dir}>")
+  quillmarch_add_tk_resource_path(${target})
 endfunction()
 
 # The program itself: no console window, entry point wWinMain.
+#   quillmarch_make_gui_executable(target [RESOURCE_SCRIPT file.rc])
+# A RESOURCE_SCRIPT holds all of the target's resources and includes
+# tk_base.rc itself (with BASE_NO_TK_ICON defined); without one, Tk's
+# resources are added alone.
 function(quillmarch_make_gui_executable target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "RESOURCE_SCRIPT" "")
   get_target_property(gui_options quillmarch_toolkit QUILLMARCH_WIN32_GUI_LINK_OPTIONS)
   target_link_options(${target} PRIVATE ${gui_options})
-  quillmarch_add_tk_resources(${target})
+  if(arg_RESOURCE_SCRIPT)
+    get_filename_component(script "${arg_RESOURCE_SCRIPT}" ABSOLUTE)
+    get_filename_component(script_dir "${script}" DIRECTORY)
+    target_sources(${target} PRIVATE "${script}")
+    # Files the script names (its manifest) are found beside it.
+    target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:RC>:-I${script_dir}>")
+    quillmarch_add_tk_resource_path(${target})
+  else()
+    quillmarch_add_tk_resources(${target})
+  endif()
 endfunction()

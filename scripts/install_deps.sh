@@ -14,6 +14,7 @@ windows_packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix
   wine wine64
   dpkg-dev zip
+  icoutils
 )
 
 want=("${linux_packages[@]}")

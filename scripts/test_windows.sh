@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Cross-builds the program and its tests for 64-bit Windows in build-win and
+# runs the tests: the Windows test programs under Wine, the check of the
+# built program file on this host.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install_deps.sh
+jobs=$(nproc)
+build=build-win
+
+echo "=== windows ==="
+# Static Tcl/Tk for Windows; a stamp in the folder skips it once it is built.
+bash scripts/build_tcltk_win.sh "$build/tcltk"
+cmake -S . -B "$build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUILLMARCH_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$jobs"
+
+# Wine's prefix belongs to the display it first ran on, so it is made (once)
+# under the display the tests then use, before CTest starts timing anything.
+run_tests() {
+  local build=$1 jobs=$2 status=0
+  # shellcheck source=wine_env.sh
+  source scripts/wine_env.sh "$build"
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 || status=$?
+  # Children that tests left running end with the prefix's server.
+  "$WINESERVER" -k 2>/dev/null || true
+  return $status
+}
+export -f run_tests
+bash scripts/with_display.sh bash -c 'run_tests "$@"' run_tests "$build" "$jobs"
