@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and its tests, and runs every
-# test: the plain Linux build, then the same suite under AddressSanitizer +
-# UndefinedBehaviorSanitizer and under ThreadSanitizer.
+# test: the plain Linux build, the same suite under AddressSanitizer +
+# UndefinedBehaviorSanitizer and under ThreadSanitizer, and the Windows build
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install_deps.sh --linux-only
+bash scripts/install_deps.sh
 jobs=$(nproc)
 
 run_suite() {
@@ -23,3 +24,5 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/t
 run_suite linux build
 run_suite asan build-asan
 run_suite tsan build-tsan
+
+bash scripts/test_windows.sh
