@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the program and its tests for 64-bit Windows in build-win and
-# runs the tests: the Windows test programs under Wine, the check of the
-# built program file on this host.
+# runs the tests: the unit and window tests under Wine, the check of the
+# built program file on this host, and the program end to end under Wine
+# (tests/win32/e2e_test.sh, on an Xvfb and a Wine prefix of its own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh

@@ -20,8 +20,9 @@ protected:
 TEST_F(compile_request_test, absent_script_paths_warn_and_change_nothing) {
     Quillmarch& window = open_window();
     const std::string script = make_script(project() + "/app.py");
-    const std::string dangling = project() + "/dangling.py";
-    std::filesystem::create_symlink(project() + "/gone.py", dangling);
+    // MinGW's std::filesystem makes no links: on Windows the dangling one is left out.
+    const std::string dangling = windows_host() ? project() + "/gone.py" : project() + "/dangling.py";
+    if (!windows_host()) std::filesystem::create_symlink(project() + "/gone.py", dangling);
     fakes().set("compile.out", "earlier job\n");
     fakes().set("compile.exit", "1");
 
@@ -66,8 +67,8 @@ TEST_F(compile_request_test, absent_script_paths_warn_and_change_nothing) {
 TEST_F(compile_request_test, accepted_path_reaches_the_job_trimmed_and_otherwise_unchanged) {
     Quillmarch& window = open_window();
     const std::string script = make_script(project() + "/app.py");
-    const std::string folder = project() + "/pkg";
-    std::filesystem::create_directory(folder);
+    const std::string folder = native_join(project(), "pkg");
+    std::filesystem::create_directory(fs_path(folder));
     const std::string odd_ending = make_script(project() + "/tool.txt");
     fakes().set("compile.exit", "1");
 
@@ -92,20 +93,20 @@ TEST_F(compile_request_test, accepted_path_reaches_the_job_trimmed_and_otherwise
         ASSERT_TRUE(run_job(window, c.entry));
         ASSERT_EQ(fakes().calls("compile"), static_cast<int>(i + 1));
         EXPECT_EQ(fakes().argv("compile", i).back(), c.target);
-        EXPECT_EQ(fakes().cwd("compile", i), std::filesystem::weakly_canonical(c.work_dir).string());
-        EXPECT_EQ(fakes().env("compile", i)["TEMP"], c.work_dir + "/nuitka_temp");
+        EXPECT_EQ(fakes().cwd("compile", i), child_folder_name(c.work_dir));
+        EXPECT_EQ(fakes().env("compile", i)["TEMP"], native_join(c.work_dir, "nuitka_temp"));
     }
     EXPECT_TRUE(message_boxes.empty());
 }
 
 TEST_F(compile_request_test, relative_path_is_taken_from_the_working_folder) {
     Quillmarch& window = open_window();
-    const std::string here = project() + "/here";
+    const std::string here = native_join(project(), "here");
     make_script(here + "/app.py");
-    std::filesystem::create_directory(project() + "/elsewhere");
+    std::filesystem::create_directory(fs_path(project() + "/elsewhere"));
     fakes().set("compile.exit", "1");
 
-    std::filesystem::current_path(project() + "/elsewhere");
+    std::filesystem::current_path(fs_path(project() + "/elsewhere"));
     start_job(window, "app.py");
     ASSERT_EQ(message_boxes.size(), 1u);
     expect_warning_box(message_boxes[0]);
@@ -116,12 +117,12 @@ TEST_F(compile_request_test, relative_path_is_taken_from_the_working_folder) {
     };
     const std::vector<relative_case> cases = {
         {here, "app.py", "nuitka_temp", "build_out", here},
-        {project(), "here/app.py", "here/nuitka_temp", "here/build_out", here},
+        {project(), "here/app.py", native_join("here", "nuitka_temp"), native_join("here", "build_out"), here},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const relative_case& c = cases[i];
         SCOPED_TRACE("entry: " + c.entry);
-        std::filesystem::current_path(c.working_folder);
+        std::filesystem::current_path(fs_path(c.working_folder));
         ASSERT_TRUE(run_job(window, c.entry));
         ASSERT_EQ(fakes().calls("compile"), static_cast<int>(i + 1));
         const auto argv = fakes().argv("compile", i);
@@ -129,7 +130,7 @@ TEST_F(compile_request_test, relative_path_is_taken_from_the_working_folder) {
         EXPECT_EQ(argv[7], "--output-dir=" + c.out_dir);
         EXPECT_EQ(fakes().cwd("compile", i), c.child_cwd);
         EXPECT_EQ(fakes().env("compile", i)["TEMP"], c.temp);
-        EXPECT_TRUE(std::filesystem::is_directory(here + "/nuitka_temp"));
+        EXPECT_TRUE(std::filesystem::is_directory(fs_path(here + "/nuitka_temp")));
     }
     EXPECT_FALSE(file_exists(project() + "/elsewhere/nuitka_temp"));
     EXPECT_FALSE(file_exists(project() + "/nuitka_temp"));

@@ -61,7 +61,10 @@ TEST_F(compile_run_test, output_lines_are_logged_trimmed_and_non_blank) {
     for (const output_case& c : cases) {
         SCOPED_TRACE(c.name);
         fakes().set("compile.out", c.bytes);
-        ASSERT_TRUE(run_job(window, script));
+        // A hand-over per line, 2000 of them: slow under Wine, so a longer wait.
+        start_job(window, script);
+        ASSERT_TRUE(pump_until([&] { return !window.is_compiling && cget(".run", "-state") == "normal"; },
+                               std::chrono::seconds(60)));
         EXPECT_EQ(log_lines(), with_start_line(c.lines));
     }
     EXPECT_TRUE(message_boxes.empty());
@@ -71,7 +74,7 @@ TEST_F(compile_run_test, output_lines_are_logged_trimmed_and_non_blank) {
 TEST_F(compile_run_test, successful_build_opens_the_folder_and_holds_the_job_until_the_box_closes) {
     Quillmarch& window = open_window();
     const std::string script = make_script(project() + "/app.py");
-    const std::string out_dir = project() + "/build_out";
+    const std::string out_dir = native_join(project(), "build_out");
     fakes().set("compile.out", "building\n  done  \n");
     fakes().set("compile.make_output_dir", "");
     const auto built = widget_options(tcl(), ".run");
@@ -173,12 +176,12 @@ TEST_F(compile_run_test, compiler_that_cannot_start_gives_the_start_line_and_an_
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], start_line);
     EXPECT_EQ(lines[1].rfind(error_prefix, 0), 0u) << lines[1];
-    EXPECT_NE(lines[1].find(std::strerror(ENOENT)), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(file_not_found_text()), std::string::npos) << lines[1];
     EXPECT_TRUE(message_boxes.empty());
     expect_restored(tcl(), built);
 
     // The temporary folder was made before the start failed; the next job goes the same way.
-    EXPECT_TRUE(std::filesystem::is_directory(project() + "/nuitka_temp"));
+    EXPECT_TRUE(std::filesystem::is_directory(fs_path(project() + "/nuitka_temp")));
     ASSERT_TRUE(run_job(window, script));
     EXPECT_EQ(log_lines().size(), 2u);
 }

@@ -121,7 +121,7 @@ TEST_F(compiler_check_test, interpreter_that_cannot_start_gives_one_line_and_two
 
     EXPECT_EQ(log_lines(), std::vector<std::string>{install_log_line});
     EXPECT_EQ(fakes().calls("version") + fakes().calls("install"), 0);
-    EXPECT_GE(occurrences(report, std::strerror(ENOENT)), 2) << report;
+    EXPECT_GE(occurrences(report, file_not_found_text()), 2) << report;
     EXPECT_GE(occurrences(report, missing), 2) << report;
     EXPECT_TRUE(crlf_only(report)) << report;
 }
@@ -130,7 +130,7 @@ TEST_F(compiler_check_test, hanging_version_query_holds_neither_window_nor_compi
     fakes().set("version.hold", "");
     fakes().set("compile.make_output_dir", "");
     const std::string script = fakes().dir() + "/project/app.py";
-    std::filesystem::create_directories(fakes().dir() + "/project");
+    std::filesystem::create_directories(fs_path(fakes().dir() + "/project"));
     write_file(script, "print(1)\n");
 
     Quillmarch& window = open_window();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/platform/startup.h"
 #include "support/window_checks.h"
 
 namespace quillmarch::testing {
@@ -47,16 +48,21 @@ class interpreter_search_test : public window_test, public ::testing::WithParamI
 
 TEST_P(interpreter_search_test, python_exe_from_the_locator_answer) {
     const search_case& c = GetParam();
-    if (c.locale) setenv("LC_ALL", c.locale, 1);
+    if (windows_host() && c.locale)
+        GTEST_SKIP() << "the ANSI code page decodes on Windows, not the locale (see win32_platform)";
+    if (windows_host() && c.exit_code == cannot_start)
+        GTEST_SKIP() << "the where.exe beside the test program is always found first";
+    if (c.locale) platform::set_environment_variable("LC_ALL", c.locale);
     fakes().set("which.out", c.output);
     if (c.exit_code == cannot_start) {
         fakes().remove("bin/which");
-        setenv("PATH", fakes().bin().c_str(), 1);
+        platform::set_environment_variable("PATH", fakes().bin());
     } else {
         fakes().set("which.exit", std::to_string(c.exit_code));
     }
     Quillmarch& window = open_window();
-    const std::string expected = c.use_fallback ? test_binary_folder() + "/python3" : c.chosen;
+    const std::string expected =
+        c.use_fallback ? native_join(test_binary_folder(), windows_host() ? "python.exe" : "python3") : c.chosen;
     EXPECT_EQ(window.python_exe, expected);
 }
 
@@ -66,14 +72,17 @@ INSTANTIATE_TEST_SUITE_P(answers, interpreter_search_test, ::testing::ValuesIn(s
 using interpreter_search_window_test = window_test;
 
 TEST_F(interpreter_search_window_test, locator_is_asked_for_every_python3_and_the_check_runs_its_first_answer) {
-    const std::string chosen = fakes().dir() + "/first choice/python3";
-    std::filesystem::create_directories(std::filesystem::path(chosen).parent_path());
-    std::filesystem::copy_file(fakes().python(), chosen);
+    const std::string chosen =
+        native_join(native_join(fakes().dir(), "first choice"), utf8_path(fs_path(fakes().python()).filename()));
+    std::filesystem::create_directories(fs_path(chosen).parent_path());
+    std::filesystem::copy_file(fs_path(fakes().python()), fs_path(chosen));
     make_executable(chosen);
     fakes().set("which.out", chosen + "\n" + fakes().python() + "\n");
 
     Quillmarch& window = open_window();
-    EXPECT_EQ(split_nul(read_file(fakes().dir() + "/which.argv")), (std::vector<std::string>{"-a", "python3"}));
+    const std::vector<std::string> locator_arguments =
+        windows_host() ? std::vector<std::string>{"python"} : std::vector<std::string>{"-a", "python3"};
+    EXPECT_EQ(split_nul(read_file(fakes().dir() + "/which.argv")), locator_arguments);
     EXPECT_EQ(window.python_exe, chosen);
     ASSERT_TRUE(wait_for_version_query());
     EXPECT_EQ(read_file(fakes().dir() + "/version.0.program"), chosen);

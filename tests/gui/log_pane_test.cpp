@@ -90,8 +90,8 @@ TEST_F(log_pane_test, text_goes_to_the_very_end_followed_by_one_line_feed) {
 TEST_F(log_pane_test, script_and_markup_characters_arrive_unchanged_and_run_nothing) {
     Quillmarch& window = open_quiet_window();
     const std::string folder = fakes().dir() + "/cwd";
-    std::filesystem::create_directory(folder);
-    std::filesystem::current_path(folder);
+    std::filesystem::create_directory(fs_path(folder));
+    std::filesystem::current_path(fs_path(folder));
 
     const std::vector<std::string> lines = {
         "[exec touch x]",

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/platform/startup.h"
 #include "app/window/settings.h"
 #include "support/window_checks.h"
 
@@ -294,13 +295,15 @@ TEST_F(main_window_test, link_handler_tells_whether_a_browser_started) {
     EXPECT_TRUE(window.open_author_site());
     ASSERT_TRUE(pump_until([&] { return fakes().calls("xdg-open") == 1; }));
 
+    if (windows_host()) GTEST_SKIP() << "the shell's handler comes from the registry, not from PATH";
     // No opener anywhere on PATH.
     fakes().remove("bin/xdg-open");
-    setenv("PATH", fakes().bin().c_str(), 1);
+    platform::set_environment_variable("PATH", fakes().bin());
     EXPECT_FALSE(window.open_author_site());
 }
 
 TEST_F(main_window_test, no_widget_exists_before_the_search_has_returned) {
+    if (windows_host()) GTEST_SKIP() << "its slow locator is a shell script";
     // A slow locator that marks its end just before it exits.
     write_file(fakes().bin() + "/which",
                "#!/bin/sh\nsleep 0.6\nprintf '%s\\n' \"$QUILLMARCH_STANDIN_DIR/bin/python3\"\n"

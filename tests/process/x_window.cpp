@@ -107,6 +107,13 @@ std::optional<x_window_id> x_client::find_main_window(pid_t pid) {
     return std::nullopt;
 }
 
+std::vector<x_window_id> x_client::top_level_windows(pid_t pid) {
+    std::vector<x_window_id> found;
+    for (Window window : children_of(display_, DefaultRootWindow(display_)))
+        if (is_viewable(display_, window) && owner_pid(window) == pid) found.push_back(window);
+    return found;
+}
+
 std::vector<x_client::child_window> x_client::children(x_window_id window) {
     std::vector<child_window> result;
     for (Window child : children_of(display_, window)) {

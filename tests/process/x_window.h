@@ -28,6 +28,10 @@ public:
     // server (X-Resource extension; a local connection is needed).
     std::optional<x_window_id> find_main_window(pid_t pid);
 
+    // Every viewable top-level window of the process pid, whatever its
+    // title: the main window and the dialogs it shows.
+    std::vector<x_window_id> top_level_windows(pid_t pid);
+
     // The shown child windows of a window, with their place in it. A Tk
     // widget is one X window; the top-level holds one child, the window ".".
     struct child_window {

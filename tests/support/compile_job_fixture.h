@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/gui_fixture.h"
+#include "support/test_platform.h"
 
 namespace quillmarch::testing {
 
@@ -26,7 +27,7 @@ inline const std::string replacement_character = "\xEF\xBF\xBD";
 
 // Writes a file, creating the folders above it; returns the path.
 inline std::string make_script(const std::string& path, std::string_view content = "print(1)\n") {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::filesystem::create_directories(fs_path(path).parent_path());
     write_file(path, content);
     return path;
 }
@@ -77,8 +78,8 @@ protected:
     void SetUp() override {
         gui_test::SetUp();
         if (IsSkipped()) return;
-        project_ = fakes().dir() + "/project";
-        std::filesystem::create_directory(project_);
+        project_ = native_join(fakes().dir(), "project");
+        std::filesystem::create_directory(fs_path(project_));
     }
 
     // A folder of this test's own for scripts; removed with the stand-ins.

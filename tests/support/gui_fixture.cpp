@@ -1,7 +1,6 @@
 #include "support/gui_fixture.h"
 
 #include <tk.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <thread>
@@ -13,7 +12,7 @@ namespace quillmarch::testing {
 void gui_test::SetUp() {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
     standins_ = std::make_unique<standins>();
-    saved_cwd_ = std::filesystem::current_path().string();
+    saved_cwd_ = utf8_path(std::filesystem::current_path());
     tcl_ = std::make_unique<tk::interpreter>(create_toolkit());
     install_dialog_standins();
 }
@@ -26,7 +25,7 @@ void gui_test::TearDown() {
         tcl().call({"destroy", "."});
     } catch (const std::exception&) {
     }
-    std::filesystem::current_path(saved_cwd_);
+    std::filesystem::current_path(fs_path(saved_cwd_));
 }
 
 Quillmarch& gui_test::open_window() {
@@ -44,6 +43,29 @@ bool gui_test::pump_until(const std::function<bool()>& condition, std::chrono::m
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+bool gui_test::serve_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    // A short timer keeps the blocking wait from sleeping past the condition.
+    struct wake_up {
+        Tcl_TimerToken token = nullptr;
+        static void fire(ClientData data) {
+            auto* self = static_cast<wake_up*>(data);
+            self->token = Tcl_CreateTimerHandler(5, fire, self);
+        }
+    } timer;
+    timer.token = Tcl_CreateTimerHandler(5, wake_up::fire, &timer);
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool held = true;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            held = false;
+            break;
+        }
+        Tcl_DoOneEvent(TCL_ALL_EVENTS);
+    }
+    Tcl_DeleteTimerHandler(timer.token);
+    return held;
 }
 
 void gui_test::pump_for(std::chrono::milliseconds duration) {
@@ -83,6 +105,10 @@ void gui_test::press(const std::string& widget) const { tcl().call({widget, "inv
 
 bool gui_test::wait_for_job_end(Quillmarch& window) {
     return pump_until([&] { return !window.is_compiling && cget(".run", "-state") == "normal"; });
+}
+
+bool gui_test::serve_until_job_end(Quillmarch& window, std::chrono::milliseconds timeout) {
+    return serve_until([&] { return !window.is_compiling && cget(".run", "-state") == "normal"; }, timeout);
 }
 
 void gui_test::install_dialog_standins() {

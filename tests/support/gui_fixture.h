@@ -28,6 +28,10 @@ protected:
     bool pump_until(const std::function<bool()>& condition,
                     std::chrono::milliseconds timeout = std::chrono::seconds(20));
     void pump_for(std::chrono::milliseconds duration);
+    // Like pump_until, but waits inside the event loop, so each operation a
+    // worker hands over is served the moment it arrives: for long jobs.
+    bool serve_until(const std::function<bool()>& condition,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
     const tk::interpreter& tcl() const { return *tcl_; }
     std::string log_text() const;             // the whole pane, its final newline dropped
@@ -39,6 +43,7 @@ protected:
 
     // Waits for the compile job to end (the flag clear and the button normal).
     bool wait_for_job_end(Quillmarch& window);
+    bool serve_until_job_end(Quillmarch& window, std::chrono::milliseconds timeout);
 
     standins& fakes() { return *standins_; }
 

@@ -1,38 +1,68 @@
 #include "support/standins.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
+#include "app/compile/path_rules.h"
+#include "app/platform/file_system.h"
+#include "app/platform/startup.h"
+#include "support/test_platform.h"
+
 namespace quillmarch::testing {
 
+namespace fs = std::filesystem;
+
+fs::path fs_path(std::string_view utf8) {
+    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+std::string utf8_path(const fs::path& path) {
+    std::u8string text = path.u8string();
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
+std::string native_join(std::string_view folder, std::string_view name) {
+    return join_path(folder, name, platform::native_path_style());
+}
+
+bool windows_host() { return platform::native_path_style() == path_style::windows; }
+
 std::string make_temp_dir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillmarch-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
+    std::random_device seed;
+    std::mt19937 random(seed());
+    const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = "quillmarch-test-";
+        for (int i = 0; i < 8; ++i) name += letters[random() % (sizeof letters - 1)];
+        fs::path dir = fs::temp_directory_path() / name;
+        if (fs::create_directory(dir)) return native_join(utf8_path(fs::temp_directory_path()), name);
+    }
+    throw std::runtime_error("cannot make a temporary folder");
 }
 
 void write_file(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(fs_path(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fs_path(path), std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
 }
 
-bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
+bool file_exists(const std::string& path) { return fs::exists(fs_path(path)); }
 
-void make_executable(const std::string& path) { chmod(path.c_str(), 0755); }
+void make_executable(const std::string& path) {
+    fs::permissions(fs_path(path), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+}
 
 std::vector<std::string> split_nul(std::string_view bytes) {
     std::vector<std::string> items;
@@ -46,28 +76,36 @@ std::vector<std::string> split_nul(std::string_view bytes) {
     return items;
 }
 
-standins::standins() : dir_(make_temp_dir()), bin_(dir_ + "/bin") {
-    std::filesystem::create_directory(bin_);
-    const std::string scripts = QUILLMARCH_TEST_SCRIPTS;
-    const std::pair<const char*, const char*> tools[] = {
-        {"fake_python.sh", "python3"}, {"fake_which.sh", "which"}, {"fake_xdg_open.sh", "xdg-open"}};
-    for (const auto& [source, name] : tools) {
-        std::filesystem::copy_file(scripts + "/" + source, bin_ + "/" + name);
-        make_executable(bin_ + "/" + name);
+standins::standins() : dir_(make_temp_dir()), bin_(native_join(dir_, "bin")) {
+    fs::create_directory(fs_path(bin_));
+    // One stand-in program plays every part, by the name it is copied to. On
+    // Windows the locator and the opener lie beside the test program: the
+    // system looks for them there first, and in the registry.
+    const std::string standin = QUILLMARCH_STANDIN_EXE;
+    const std::vector<std::string> tools =
+        windows_host() ? std::vector<std::string>{"python.exe"}
+                       : std::vector<std::string>{"python3", "which", "xdg-open"};
+    for (const std::string& name : tools) {
+        fs::copy_file(fs_path(standin), fs_path(native_join(bin_, name)));
+        make_executable(native_join(bin_, name));
     }
+    if (windows_host()) use_desktop_opener(native_join(test_binary_folder(), "xdg-open.exe"));
     set("which.out", python() + "\n");
-    setenv("QUILLMARCH_STANDIN_DIR", dir_.c_str(), 1);
-    setenv("PATH", (bin_ + ":/usr/bin:/bin").c_str(), 1);
+    platform::set_environment_variable("QUILLMARCH_STANDIN_DIR", dir_);
+    platform::set_environment_variable("PATH", windows_host() ? bin_ + ";" + std::getenv("PATH")
+                                                              : bin_ + ":/usr/bin:/bin");
 }
 
 standins::~standins() {
     std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    fs::remove_all(fs_path(dir_), ignored);
 }
+
+std::string standins::python() const { return native_join(bin_, windows_host() ? "python.exe" : "python3"); }
 
 void standins::set(const std::string& name, std::string_view bytes) const { write_file(dir_ + "/" + name, bytes); }
 
-void standins::remove(const std::string& name) const { std::filesystem::remove(dir_ + "/" + name); }
+void standins::remove(const std::string& name) const { fs::remove(fs_path(dir_ + "/" + name)); }
 
 int standins::calls(const std::string& mode) const {
     int n = 0;
@@ -92,7 +130,8 @@ std::string standins::cwd(const std::string& mode, int n) const {
 std::map<std::string, std::string> standins::env(const std::string& mode, int n) const {
     std::map<std::string, std::string> result;
     for (const auto& entry : split_nul(read_file(dir_ + "/" + mode + "." + std::to_string(n) + ".env"))) {
-        auto equals = entry.find('=');
+        // Windows keeps each drive's current folder under a name like "=C:".
+        auto equals = entry.find('=', 1);
         if (equals != std::string::npos) result[entry.substr(0, equals)] = entry.substr(equals + 1);
     }
     return result;

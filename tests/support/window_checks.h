@@ -3,9 +3,7 @@
 // the program's error log.
 #pragma once
 
-#include <fcntl.h>
 #include <tcl.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <exception>
@@ -18,6 +16,7 @@
 
 #include "app/program_streams.h"
 #include "support/gui_fixture.h"
+#include "support/test_platform.h"
 
 namespace quillmarch::testing {
 
@@ -63,13 +62,8 @@ inline std::map<std::string, std::string> placement(const tk::interpreter& tcl, 
 // so children that inherit it write there too.
 class captured_stream {
 public:
-    captured_stream(int fd, const std::string& file) : fd_(fd), file_(file) {
-        std::fflush(nullptr);
-        saved_ = dup(fd_);
-        int target = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(target, fd_);
-        close(target);
-    }
+    captured_stream(int fd, const std::string& file)
+        : fd_(fd), file_(file), saved_(redirect_standard_stream(fd, file)) {}
     ~captured_stream() { restore(); }
     captured_stream(const captured_stream&) = delete;
     captured_stream& operator=(const captured_stream&) = delete;
@@ -82,16 +76,15 @@ public:
 
 private:
     void restore() {
-        if (saved_ == -1) return;
-        std::fflush(nullptr);
-        dup2(saved_, fd_);
-        close(saved_);
-        saved_ = -1;
+        if (restored_) return;
+        restore_standard_stream(fd_, saved_);
+        restored_ = true;
     }
 
     int fd_;
     std::string file_;
-    int saved_ = -1;
+    std::intptr_t saved_;
+    bool restored_ = false;
 };
 
 class window_test : public gui_test {
@@ -130,15 +123,10 @@ protected:
     // path of the error log.
     std::string redirect_program_streams_into_test_folder() {
         const std::string folder = fakes().dir() + "/run";
-        std::filesystem::create_directory(folder);
-        std::filesystem::current_path(folder);
+        std::filesystem::create_directory(fs_path(folder));
+        std::filesystem::current_path(fs_path(folder));
         redirect_program_streams();
         return folder + "/error_log.txt";
-    }
-
-    // The folder of the test binary, links resolved, independent of the code under test.
-    static std::string test_binary_folder() {
-        return std::filesystem::canonical("/proc/self/exe").parent_path().string();
     }
 };
 
