@@ -18,16 +18,4 @@ cmake -S . -B "$build" -G Ninja \
   -DQUILLMARCH_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 
-# Wine's prefix belongs to the display it first ran on, so it is made (once)
-# under the display the tests then use, before CTest starts timing anything.
-run_tests() {
-  local build=$1 jobs=$2 status=0
-  # shellcheck source=wine_env.sh
-  source scripts/wine_env.sh "$build"
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 || status=$?
-  # Children that tests left running end with the prefix's server.
-  "$WINESERVER" -k 2>/dev/null || true
-  return $status
-}
-export -f run_tests
-bash scripts/with_display.sh bash -c 'run_tests "$@"' run_tests "$build" "$jobs"
+bash scripts/with_display.sh bash scripts/run_windows_tests.sh "$build" "$jobs"

@@ -244,7 +244,8 @@ start_program "$dist" "$root/work" Qm_Mixed_Case="kept as it is" && {
   expect_call "$control/compile.0.call" "$(win "$dist")\\python.exe" "${items[@]}"
   [[ "$(cat "$control/compile.0.cwd")" == "$(win "$folder")" ]] || fail "cwd $(cat "$control/compile.0.cwd")"
   [[ -d "$folder/nuitka_temp" ]] || fail "no nuitka_temp"
-  mapfile -t env < <(record_lines "$control/compile.0.env")
+  # NUL-separated: a value may hold line breaks (an exported shell function, say).
+  mapfile -d '' -t env < "$control/compile.0.env"
   temp="$(win "$folder")\\nuitka_temp"
   for name in TEMP TMP; do
     matches=$(printf '%s\n' "${env[@]}" | grep -ic "^$name=")
@@ -255,7 +256,7 @@ start_program "$dist" "$root/work" Qm_Mixed_Case="kept as it is" && {
   tcl=$(printf '%s\n' "${env[@]}" | sed -n 's/^TCL_LIBRARY=//p')
   [[ "$(run_driver long "$tcl" | tr -d '\r')" == "$(win "$dist")\\tcl" ]] || fail "TCL_LIBRARY is [$tcl]"
   # Wine itself sets these four again, in its own spelling, in every process it starts.
-  lower=$(printf '%s\n' "${env[@]}" | grep -v '^=' | cut -d= -f1 | grep '[a-z]' |
+  lower=$(for entry in "${env[@]}"; do printf '%s\n' "${entry%%=*}"; done | grep -v '^$' | grep '[a-z]' |
     grep -vxE 'ProgramFiles|CommonProgramFiles|SystemDrive|SystemRoot' || true)
   [[ -z "$lower" ]] || fail "names not upper-cased: $lower"
 }
