@@ -21,9 +21,9 @@ TEST_F(pickers_test, each_dialog_offers_exactly_one_file_type) {
         const auto& call = open_file_calls[i];
         ASSERT_EQ(call.size(), 2u);
         EXPECT_EQ(call[0], "-filetypes");
-        const auto types = split_tcl_list(tcl(), call[1]);
+        const auto types = tcl_list(tcl(), call[1]);
         ASSERT_EQ(types.size(), 1u);
-        EXPECT_EQ(split_tcl_list(tcl(), types[0]),
+        EXPECT_EQ(tcl_list(tcl(), types[0]),
                   (std::vector<std::string>{expected[i].first, expected[i].second}));
     }
 }

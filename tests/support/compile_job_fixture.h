@@ -32,23 +32,11 @@ inline std::string make_script(const std::string& path, std::string_view content
     return path;
 }
 
-// The elements of a Tcl list.
-inline std::vector<std::string> split_tcl_list(const tk::interpreter& tcl, const std::string& text) {
-    tk::obj list = tk::text(text);
-    int count = 0;
-    Tcl_Obj** elements = nullptr;
-    if (Tcl_ListObjGetElements(tcl.get(), list.get(), &count, &elements) != TCL_OK)
-        throw std::runtime_error("not a Tcl list: " + text);
-    std::vector<std::string> items;
-    for (int i = 0; i < count; ++i) items.push_back(tk::to_utf8(elements[i]));
-    return items;
-}
-
 // Every option of a widget with its current value; aliases (-bg) left out.
 inline std::map<std::string, std::string> widget_options(const tk::interpreter& tcl, const std::string& widget) {
     std::map<std::string, std::string> options;
-    for (const std::string& entry : split_tcl_list(tcl, tcl.call_text({widget, "configure"}))) {
-        std::vector<std::string> fields = split_tcl_list(tcl, entry);
+    for (const std::string& entry : tcl_list(tcl, tcl.call_text({widget, "configure"}))) {
+        std::vector<std::string> fields = tcl_list(tcl, entry);
         if (fields.size() == 5) options[fields[0]] = fields[4];
     }
     return options;

@@ -3,11 +3,23 @@
 #include <tk.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 #include "app/startup.h"
 
 namespace quillmarch::testing {
+
+std::vector<std::string> tcl_list(const tk::interpreter& tcl, const std::string& text) {
+    tk::obj list = tk::text(text);
+    int count = 0;
+    Tcl_Obj** elements = nullptr;
+    if (Tcl_ListObjGetElements(tcl.get(), list.get(), &count, &elements) != TCL_OK)
+        throw std::runtime_error("not a Tcl list: " + text);
+    std::vector<std::string> items;
+    for (int i = 0; i < count; ++i) items.push_back(tk::to_utf8(elements[i]));
+    return items;
+}
 
 void gui_test::SetUp() {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";

@@ -16,6 +16,9 @@
 
 namespace quillmarch::testing {
 
+// The elements of a Tcl list.
+std::vector<std::string> tcl_list(const tk::interpreter& tcl, const std::string& text);
+
 class gui_test : public ::testing::Test {
 protected:
     void SetUp() override;

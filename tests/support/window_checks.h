@@ -27,18 +27,6 @@ struct log_did_not_return : std::runtime_error {
     log_did_not_return() : std::runtime_error("log() did not return") {}
 };
 
-// The elements of a Tcl list.
-inline std::vector<std::string> tcl_list(const tk::interpreter& tcl, const std::string& text) {
-    tk::obj list = tk::text(text);
-    int count = 0;
-    Tcl_Obj** elements = nullptr;
-    if (Tcl_ListObjGetElements(tcl.get(), list.get(), &count, &elements) != TCL_OK)
-        throw std::runtime_error("not a Tcl list: " + text);
-    std::vector<std::string> items;
-    for (int i = 0; i < count; ++i) items.push_back(tk::to_utf8(elements[i]));
-    return items;
-}
-
 // The options of a widget whose value differs from the class default.
 inline std::map<std::string, std::string> changed_options(const tk::interpreter& tcl, const std::string& widget) {
     std::map<std::string, std::string> options;
