@@ -1,6 +1,8 @@
 #include "app/window/quillmarch.h"
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "app/error_report.h"
 #include "app/platform/shell.h"
@@ -147,11 +149,40 @@ void Quillmarch::build_widgets() {
 
 bool Quillmarch::open_author_site() { return platform::open_web_address(settings::author_site_url); }
 
+namespace {
+
+// Tk 8.6 lays out a wrapped line by counting from the line's start for each
+// of its display lines, which freezes the window for a very long line. Tag
+// toggles every few kilobytes cut the line into segments and keep that cheap;
+// the tags carry no options, so the text looks and reads the same.
+constexpr std::size_t log_piece_size = 8192;
+
+std::vector<tk::word> log_insert_command(const std::string& widget, const std::string& text) {
+    std::vector<tk::word> words{widget, "insert", "end"};
+    if (text.size() <= log_piece_size) {
+        words.emplace_back(text);
+        return words;
+    }
+    static const char* const piece_tags[] = {"log_piece_even", "log_piece_odd"};
+    std::size_t start = 0;
+    for (int piece = 0; start < text.size(); ++piece) {
+        std::size_t end = std::min(text.size(), start + log_piece_size);
+        // Never cut a UTF-8 sequence: back up to the start of a character.
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        words.emplace_back(text.substr(start, end - start));
+        words.emplace_back(piece_tags[piece % 2]);
+        start = end;
+    }
+    return words;
+}
+
+}  // namespace
+
 void Quillmarch::log(std::string_view text) {
     std::string line(text);
     line += '\n';
     ui_.run([&] {
-        root.interp.call({log_area.text.path, "insert", "end", line});
+        root.interp.call(log_insert_command(log_area.text.path, line));
         root.interp.call({log_area.text.path, "see", "end"});
     });
 }

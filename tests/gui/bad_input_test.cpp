@@ -124,7 +124,8 @@ protected:
 
     // Runs the job to its end while the probe watches the event loop.
     void expect_served_while_logging(Quillmarch& window, const std::string& script,
-                                     const std::vector<std::string>& lines) {
+                                     const std::vector<std::string>& lines,
+                                     clock_type::duration allowed_gap = 1s) {
         clock_type::duration took, tick_gap, idle_wait;
         {
             loop_probe probe(tcl());
@@ -135,8 +136,8 @@ protected:
             tick_gap = probe.longest_tick_gap();
             idle_wait = probe.longest_idle_wait();
         }
-        EXPECT_LT(tick_gap, 1s) << "timer held back " << milliseconds(tick_gap) << " in a job of " << milliseconds(took);
-        EXPECT_LT(idle_wait, 1s) << "redrawing held back " << milliseconds(idle_wait);
+        EXPECT_LT(tick_gap, allowed_gap) << "timer held back " << milliseconds(tick_gap) << " in a job of " << milliseconds(took);
+        EXPECT_LT(idle_wait, allowed_gap) << "redrawing held back " << milliseconds(idle_wait);
         // Compared whole: a mismatch of 200 000 lines is not worth printing.
         EXPECT_TRUE(log_lines() == with_start_line(lines)) << "the log differs from the output";
     }
@@ -237,9 +238,11 @@ TEST_F(bad_input_test, two_hundred_thousand_lines_reach_the_log_while_the_loop_k
 }
 
 // Tk 8.6 counts characters from the start of a wrapped line for each of its
-// display lines, so bringing the end of a 1 MB line into view (`see end`)
-// takes the UI thread some 40 s; the window is frozen meanwhile.
-TEST_F(bad_input_test, DISABLED_one_megabyte_line_reaches_the_log_while_the_loop_keeps_running) {
+// display lines: without the log's piecewise insert, bringing the end of a
+// 1 MB line into view froze the window for some 40 s. The line is still one
+// insert, so one pause of about a second remains.
+TEST_F(bad_input_test, one_megabyte_line_reaches_the_log_while_the_loop_keeps_running) {
+    if (windows_host()) GTEST_SKIP() << "Wine's text layout is too slow to judge; needs a real Windows";
     Quillmarch& window = open_window();
     const std::string script = make_script(project() + "/app.py");
     fakes().set("compile.exit", "3");
@@ -248,7 +251,7 @@ TEST_F(bad_input_test, DISABLED_one_megabyte_line_reaches_the_log_while_the_loop
     while (line.size() < (1u << 20)) line += "module_name.sub 한글 🚀, ";
     line += "end";
     fakes().set("compile.out", line + "\n");
-    expect_served_while_logging(window, script, {line});
+    expect_served_while_logging(window, script, {line}, 4s);
 }
 
 TEST_F(bad_input_test, compiler_that_dies_or_cannot_run_ends_the_job_without_success) {
