@@ -89,6 +89,10 @@ calc() { awk "BEGIN { print ($1) }"; }
 qm() { "${runner[@]}" "$bench/quillmarch_bench" "$@"; }
 bare() { "$bare_host" "$here/bare/$1" "${@:2}"; }
 
+# How busy the whole machine is during the run: other work slows both sides unevenly.
+cpu_ticks() { awk '/^cpu / { busy = $2 + $3 + $4 + $7 + $8 + $9; print busy, busy + $5 + $6 }' /proc/stat 2>/dev/null || echo "0 0"; }
+read -r busy_start total_start < <(cpu_ticks)
+
 echo "Measuring ($label$( ((smoke)) && echo ", smoke sizes")):" >&2
 run out_small qm output --lines "$small" --path "$work/lines_small.txt"
 run out_large qm output --lines "$large" --path "$work/lines_large.txt"
@@ -199,13 +203,16 @@ q=$(get child window_first_line_ms) b=$(get child shell_first_line_ms)
 ratio_row "5 child start, press to first line, median of $child_runs" ms "$q" "$b" 2 le 1.2
 
 cores=$(nproc)
+read -r busy_end total_end < <(cpu_ticks)
+machine_busy=$(calc "($total_end > $total_start) ? 100 * ($busy_end - $busy_start) / ($total_end - $total_start) : 0")
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || true)
 qm_tcl=$(get log_small_1 tcl_patchlevel) qm_tk=$(get log_small_1 tk_patchlevel)
 bare_tcl=$(get loop_small_1 tcl_patchlevel) bare_tk=$(get loop_small_1 tk_patchlevel)
 
 echo
 echo "Quillmarch beside bare Tk: $label$( ((smoke)) && echo " (smoke sizes: the figures mean nothing)")"
-echo "Machine: $cores cores${cpu:+ ($cpu)}; display ${DISPLAY:-none}"
+echo "Machine: $cores cores${cpu:+ ($cpu)}; display ${DISPLAY:-none}; during the run $(fmt "$machine_busy" 0)% of all"
+echo "cores were busy (the bench itself keeps one or two of them busy; more means other work disturbed it)"
 echo "Tcl/Tk: $qm_tcl/$qm_tk in the program; $bare_tcl/$bare_tk in the bare host ($bare_host)"
 echo
 {
@@ -260,7 +267,8 @@ else
         echo "  Why: the UI thread spends $(fmt "$(lowest "${cpu_qm_small[@]}")" 0) µs of processor time per line against the bare"
         echo "  loop's $(fmt "$(lowest "${cpu_bare_small[@]}")" 0) µs: after each line it goes back to the event loop, which hands its"
         echo "  wait to Tcl's notifier thread and now and then redraws the pane; and between lines it waits"
-        echo "  for the compile thread to wake ($(fmt "$(get handoff handoff_us)") µs a round trip). See bench/README.md." ;;
+        echo "  for the compile thread to wake ($(fmt "$(get handoff handoff_us)") µs a round trip). Redrawing costs too: the bare"
+        echo "  loop redrawn per 16 ms runs at $(fmt "$(calc "$(highest "${rate_frame_small[@]}") / $(highest "${rate_bare_small[@]}")")" 2)x of its rate redrawn at its end. See bench/README.md." ;;
       4a*)
         echo "  Why: a bare wish with the program's widgets holds $(fmt "$(mib "$rss_widgets")") MB: the widgets' fonts (the font"
         echo "  files' pages in memory count as resident) and font caches take $(fmt "$(mib "$(calc "$rss_widgets - $rss_bare")")") MB; the program's"
