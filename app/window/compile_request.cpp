@@ -25,6 +25,7 @@ void Quillmarch::start_compile_thread() {
 
     try {
         std::thread([this, target] {
+            worker_thread_scope tcl_use;
             try {
                 run_nuitka(target);
             } catch (...) {

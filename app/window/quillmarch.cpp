@@ -41,6 +41,7 @@ Quillmarch::Quillmarch(tk_root root_window) : root(std::move(root_window)) {
     build_widgets();
 
     std::thread([this] {
+        worker_thread_scope tcl_use;
         try {
             check_and_install_nuitka(false);
         } catch (...) {

@@ -1,5 +1,6 @@
 #include "app/window/ui_thread.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -21,7 +22,92 @@ struct handoff_event {
     std::shared_ptr<handoff> work;
 };
 
-int run_handoff(Tcl_Event* event, int) {
+// Redrawing is Tk's idle work, done whenever the event loop finds nothing
+// queued. A worker handing over line after line leaves the queue empty
+// between two of them, so the log pane would be redrawn after nearly every
+// line: most of the UI thread's time, for frames no one can see. While
+// operations keep coming, this event source holds the idle work back until
+// a frame's time has passed since it last ran, then runs all of it at once.
+// Each operation still completes before its worker goes on; only the drawing
+// of the result waits, for at most one frame. Input events are never held.
+class frame_pacing {
+public:
+    static constexpr auto frame = std::chrono::milliseconds(16);
+
+    // On the UI thread, after each worker operation.
+    static void operation_done() {
+        frame_pacing& pacing = current();
+        if (!pacing.holding_) {
+            pacing.holding_ = true;
+            pacing.release_at_ = pacing.last_release_ + frame;
+        }
+    }
+
+private:
+    using clock = std::chrono::steady_clock;
+
+    static frame_pacing& current() {
+        thread_local frame_pacing pacing;
+        return pacing;
+    }
+
+    frame_pacing() { Tcl_CreateEventSource(set_up, check, this); }
+
+    // Only a loop that would block and then run idle work is held: a loop
+    // polling with TCL_DONT_WAIT (as `update` does) asks for the idle work now.
+    static bool holds_idle_work(int flags) {
+        return (flags & TCL_IDLE_EVENTS) && !(flags & TCL_DONT_WAIT);
+    }
+
+    static void set_up(ClientData data, int flags) {
+        auto* pacing = static_cast<frame_pacing*>(data);
+        if (!pacing->holding_ || !holds_idle_work(flags)) return;
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(pacing->release_at_ - clock::now());
+        const long long micros = left.count() > 0 ? left.count() : 0;
+        Tcl_Time block{static_cast<long>(micros / 1000000), static_cast<long>(micros % 1000000)};
+        Tcl_SetMaxBlockTime(&block);
+    }
+
+    static void check(ClientData data, int flags) {
+        auto* pacing = static_cast<frame_pacing*>(data);
+        if (!pacing->holding_) return;
+        if (clock::now() >= pacing->release_at_) {
+            pacing->holding_ = false;
+            // At the head, so a queue that never runs dry cannot starve it.
+            queue_event(release, TCL_QUEUE_HEAD);
+        } else if (holds_idle_work(flags)) {
+            // Something serviced ends this round of the loop before its idle work.
+            queue_event(hold, TCL_QUEUE_TAIL);
+        }
+    }
+
+    static void queue_event(Tcl_EventProc* proc, Tcl_QueuePosition position) {
+        auto* event = static_cast<Tcl_Event*>(static_cast<void*>(Tcl_Alloc(sizeof(Tcl_Event))));
+        event->proc = proc;
+        event->nextPtr = nullptr;
+        Tcl_QueueEvent(event, position);
+    }
+
+    static int hold(Tcl_Event*, int) { return 1; }
+
+    static int release(Tcl_Event*, int) {
+        frame_pacing& pacing = current();
+        pacing.last_release_ = clock::now();
+        while (Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT)) {
+        }
+        return 1;
+    }
+
+    bool holding_ = false;
+    clock::time_point release_at_{};
+    clock::time_point last_release_{};
+};
+
+int run_handoff(Tcl_Event* event, int flags) {
+    // Tk serves window events alone in the middle of its own work (a text
+    // widget waits so for the X server while it scrolls); an operation run
+    // there would change a widget in the middle of its redraw.
+    if (flags != 0 && !(flags & TCL_FILE_EVENTS)) return 0;
     auto* carrier = reinterpret_cast<handoff_event*>(event);
     std::shared_ptr<handoff> work = std::move(carrier->work);
     carrier->work.~shared_ptr<handoff>();
@@ -35,6 +121,7 @@ int run_handoff(Tcl_Event* event, int) {
         work->finished = true;
     }
     work->finished_signal.notify_one();
+    frame_pacing::operation_done();
     return 1;
 }
 

@@ -42,4 +42,16 @@ private:
     Tcl_ThreadId thread_id_;
 };
 
+// Made first on a worker thread that hands operations over, so it is the last
+// thing the thread ends. Tcl gives each thread that queues an event memory of
+// its own, which it takes back only when the thread is done with Tcl; without
+// this every compile job would keep a little for the rest of the program.
+class worker_thread_scope {
+public:
+    worker_thread_scope() = default;
+    ~worker_thread_scope() { Tcl_FinalizeThread(); }
+    worker_thread_scope(const worker_thread_scope&) = delete;
+    worker_thread_scope& operator=(const worker_thread_scope&) = delete;
+};
+
 }  // namespace quillmarch
