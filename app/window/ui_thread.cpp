@@ -1,20 +1,27 @@
 #include "app/window/ui_thread.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace quillmarch {
 namespace {
 
 struct handoff {
     const std::function<void()>* operation;
-    std::exception_ptr error;
+    std::exception_ptr error;  // written before `finished`
+    std::atomic<bool> finished{false};
     std::mutex mutex;
     std::condition_variable finished_signal;
-    bool finished = false;
 };
+
+// Most operations take well under a millisecond. A worker that stays awake
+// that long sees them finish without going to sleep and being woken, which
+// on a busy log costs the UI thread as much as the operation itself.
+constexpr auto awake_wait_limit = std::chrono::milliseconds(1);
 
 // A Tcl event carrying one operation; Tcl frees the event after it ran.
 struct handoff_event {
@@ -118,7 +125,7 @@ int run_handoff(Tcl_Event* event, int flags) {
     }
     {
         std::lock_guard lock(work->mutex);
-        work->finished = true;
+        work->finished.store(true, std::memory_order_release);
     }
     work->finished_signal.notify_one();
     frame_pacing::operation_done();
@@ -147,8 +154,11 @@ void ui_thread::run_erased(const std::function<void()>& operation) {
     Tcl_ThreadQueueEvent(thread_id_, &event->header, TCL_QUEUE_TAIL);
     Tcl_ThreadAlert(thread_id_);
 
+    const auto awake_until = std::chrono::steady_clock::now() + awake_wait_limit;
+    while (!work->finished.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < awake_until)
+        std::this_thread::yield();
     std::unique_lock lock(work->mutex);
-    work->finished_signal.wait(lock, [&] { return work->finished; });
+    work->finished_signal.wait(lock, [&] { return work->finished.load(std::memory_order_acquire); });
     if (work->error) std::rethrow_exception(work->error);
 }
 
