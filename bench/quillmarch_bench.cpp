@@ -165,8 +165,11 @@ public:
                 Tcl_ListObjAppendElement(nullptr, with_probe.get(), tk::text("bench_key_probe").get());
         }
         tcl.call({"bindtags", entry, with_probe});
-        tcl.create_command("bench_key_seen", [this](const tk::command_arguments&) {
+        // The entry is emptied after each press: a text that grows by a letter
+        // every 25 ms would make each later press cost more to lay out.
+        tcl.create_command("bench_key_seen", [this, entry](const tk::command_arguments&) {
             received_.push_back(wall_us());
+            session_.tcl().call({entry, "delete", 0, "end"});
             return tk::obj();
         });
         tcl.call({"bind", "bench_key_probe", "<KeyPress>", "bench_key_seen"});
@@ -181,7 +184,20 @@ public:
         std::vector<std::int64_t> sent;
         while (auto line = sender_->read_line()) sent.push_back(std::stoll(*line));
         if (sender_->wait() != 0) throw std::runtime_error("key_sender failed");
-        session_.pump_while([&] { return received_.size() < sent.size(); }, std::chrono::seconds(5));
+        // Presses still queued arrive one after another; it gives up once none
+        // has come for 5 s.
+        std::size_t seen = received_.size();
+        auto deadline = steady::now() + std::chrono::seconds(5);
+        session_.pump_while([&] {
+            if (received_.size() != seen) {
+                seen = received_.size();
+                deadline = steady::now() + std::chrono::seconds(5);
+            }
+            return received_.size() < sent.size() && steady::now() < deadline;
+        }, std::chrono::seconds(600));
+        if (received_.size() < sent.size())
+            throw std::runtime_error(std::to_string(received_.size()) + " of " + std::to_string(sent.size()) +
+                                     " key presses reached the entry");
         std::vector<double> lateness_ms;
         for (std::size_t i = 0; i < sent.size(); ++i)
             lateness_ms.push_back(static_cast<double>(received_[i] - sent[i]) / 1000.0);

@@ -5,13 +5,19 @@
 # program fails or prints nothing usable. Needs an X display (see
 # scripts/with_display.sh); scripts/bench.sh builds and runs this.
 #   run_bench.sh [--smoke] [--build-dir DIR] [--bare-host PROGRAM] [--runner WORDS] [--label TEXT]
+#                [--small LINES] [--large LINES] [--jobs N] [--job-lines LINES]
 # --smoke      tiny sizes, a few seconds: proves the benches run, measures nothing
 # --build-dir  the build that holds quillmarch and bench/ (default: build-bench)
 # --bare-host  the Tk shell that runs bench/bare/*.tcl (default: wish8.6; a
 #              build for a system without wish uses its own bench/bare_tk)
-# --runner     words put before each program of the build (for a build that
-#              runs under an emulator)
+# --runner     words put before each program of the build and the bare host
+#              started from here (for a build that runs under an emulator)
 # --label      the build's name in the table's title
+# --small, --large  the line counts of the 20 000- and 200 000-line jobs
+# --jobs, --job-lines  the jobs in a row of 4c (50) and their line count (2 000)
+# A Windows build (quillmarch.exe) runs under Wine: the paths it is handed are
+# Wine's (Z: is the root of this system) and its programs start each other
+# directly, without the runner.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -21,6 +27,7 @@ bare_host="wish8.6"
 runner=()
 label="Linux build"
 smoke=0
+small_lines="" large_lines="" jobs_in_row="" lines_per_job=""
 while (($#)); do
   case "$1" in
     --smoke) smoke=1; shift ;;
@@ -28,6 +35,10 @@ while (($#)); do
     --bare-host) bare_host="$2"; shift 2 ;;
     --runner) read -r -a runner <<<"$2"; shift 2 ;;
     --label) label="$2"; shift 2 ;;
+    --small) small_lines="$2"; shift 2 ;;
+    --large) large_lines="$2"; shift 2 ;;
+    --jobs) jobs_in_row="$2"; shift 2 ;;
+    --job-lines) lines_per_job="$2"; shift 2 ;;
     *) echo "run_bench: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -37,18 +48,36 @@ if ((smoke)); then
 else
   startup_runs=11 small=20000 large=200000 small_rounds=3 job_lines=2000 jobs=50 child_runs=11 handoffs=50000
 fi
+small=${small_lines:-$small} large=${large_lines:-$large}
+jobs=${jobs_in_row:-$jobs} job_lines=${lines_per_job:-$job_lines}
 key_interval_ms=25
 title="Quillmarch (v4.3)"
 
-program="$build/quillmarch"
+exe=""
+[[ -f "$build/quillmarch.exe" && ! -f "$build/quillmarch" ]] && exe=.exe
+program="$build/quillmarch$exe"
 bench="$build/bench"
-for f in "$program" "$bench/quillmarch_bench" "$bench/process_bench" "$bench/key_sender"; do
+for f in "$program" "$bench/quillmarch_bench$exe" "$bench/process_bench$exe" "$bench/key_sender$exe"; do
   [[ -x "$f" ]] || { echo "run_bench: $f is missing; build the bench first" >&2; exit 1; }
 done
 command -v "$bare_host" >/dev/null || { echo "run_bench: no Tk shell $bare_host" >&2; exit 1; }
 # shellcheck source=/dev/null
 source "$bench/bench_paths.sh"  # standin: the tests' stand-in program
 standin_program="$standin"
+# path FILE: the file as the build's programs name it.
+if [[ -n "$exe" ]]; then
+  path() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
+  bare_runner=("${runner[@]}")
+  python_name=python.exe
+else
+  path() { echo "$1"; }
+  bare_runner=()
+  python_name=python3
+fi
+# The bare host's name in the notes below the table.
+bare_name=$(basename "$bare_host" "$exe")
+bare_named=$bare_name
+[[ "$bare_name" == wish* ]] && bare_name=wish bare_named="bare wish"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/quillmarch-bench-XXXXXX")"
 # Every bench run's own lines are kept for a look after the table.
@@ -71,6 +100,8 @@ run() {
     tail -n 20 "$work/$name.err" >&2
     exit 1
   fi
+  # Windows programs end their lines with CR LF.
+  [[ -z "$exe" ]] || sed -i 's/\r$//' "$work/$name.out"
 }
 # get NAME KEY: one value of a run.
 get() {
@@ -86,23 +117,28 @@ highest() { printf '%s\n' "$@" | sort -g | tail -n 1; }
 lowest() { printf '%s\n' "$@" | sort -g | head -n 1; }
 calc() { awk "BEGIN { print ($1) }"; }
 
-qm() { "${runner[@]}" "$bench/quillmarch_bench" "$@"; }
-bare() { "$bare_host" "$here/bare/$1" "${@:2}"; }
+qm() { "${runner[@]}" "$bench/quillmarch_bench$exe" "$@"; }
+bare() { "${bare_runner[@]}" "$bare_host" "$(path "$here/bare/$1")" "${@:2}"; }
 
 # How busy the whole machine is during the run: other work slows both sides unevenly.
 cpu_ticks() { awk '/^cpu / { busy = $2 + $3 + $4 + $7 + $8 + $9; print busy, busy + $5 + $6 }' /proc/stat 2>/dev/null || echo "0 0"; }
 read -r busy_start total_start < <(cpu_ticks)
 
 echo "Measuring ($label$( ((smoke)) && echo ", smoke sizes")):" >&2
-run out_small qm output --lines "$small" --path "$work/lines_small.txt"
-run out_large qm output --lines "$large" --path "$work/lines_large.txt"
-run out_jobs qm output --lines "$job_lines" --path "$work/lines_jobs.txt"
+run out_small qm output --lines "$small" --path "$(path "$work/lines_small.txt")"
+run out_large qm output --lines "$large" --path "$(path "$work/lines_large.txt")"
+run out_jobs qm output --lines "$job_lines" --path "$(path "$work/lines_jobs.txt")"
 
 # 1 and 4a: exec until the window is mapped, and resident memory, as processes.
-run startup "${runner[@]}" "$bench/process_bench" --runs "$startup_runs" --title "$title" \
-  --program quillmarch "${runner[@]}" "$program" \
-  --program bare "$bare_host" "$here/bare/startup.tcl" \
-  --program widgets "$bare_host" "$here/bare/window.tcl"
+# A Windows build's process_bench starts Windows programs itself.
+inner_runner=("${runner[@]}")
+[[ -z "$exe" ]] || inner_runner=()
+bare_host_path=$bare_host
+[[ -z "$exe" ]] || bare_host_path=$(path "$bare_host")
+run startup "${runner[@]}" "$bench/process_bench$exe" --runs "$startup_runs" --title "$title" \
+  --program quillmarch "${inner_runner[@]}" "$(path "$program")" \
+  --program bare "$bare_host_path" "$(path "$here/bare/startup.tcl")" \
+  --program widgets "$bare_host_path" "$(path "$here/bare/window.tcl")"
 
 # 2: rounds of the program and the bare loop in turn, so both see the same machine.
 log_top=""
@@ -112,35 +148,35 @@ rate_qm_small=() rate_bare_small=() rate_frame_small=() cpu_qm_small=() cpu_bare
 for ((round = 1; round <= small_rounds; round++)); do
   run "log_small_$round" qm log --lines "$small"
   log_top=$(get "log_small_$round" log_top)
-  run "loop_small_$round" bare log_pane.tcl loop "$work/lines_small.txt" -top "$log_top"
-  run "frame_small_$round" bare log_pane.tcl loop "$work/lines_small.txt" -top "$log_top" -redisplay frame
+  run "loop_small_$round" bare log_pane.tcl loop "$(path "$work/lines_small.txt")" -top "$log_top"
+  run "frame_small_$round" bare log_pane.tcl loop "$(path "$work/lines_small.txt")" -top "$log_top" -redisplay frame
   rate_qm_small+=("$(get "log_small_$round" lines_per_s)")
   rate_bare_small+=("$(get "loop_small_$round" lines_per_s)")
   rate_frame_small+=("$(get "frame_small_$round" lines_per_s)")
   cpu_qm_small+=("$(get "log_small_$round" ui_cpu_us_per_line)")
   cpu_bare_small+=("$(get "loop_small_$round" cpu_us_per_line)")
 done
-run line_small bare log_pane.tcl loop "$work/lines_small.txt" -top "$log_top" -redisplay line
+run line_small bare log_pane.tcl loop "$(path "$work/lines_small.txt")" -top "$log_top" -redisplay line
 run log_large qm log --lines "$large"
-run loop_large bare log_pane.tcl loop "$work/lines_large.txt" -top "$log_top"
-run frame_large bare log_pane.tcl loop "$work/lines_large.txt" -top "$log_top" -redisplay frame
+run loop_large bare log_pane.tcl loop "$(path "$work/lines_large.txt")" -top "$log_top"
+run frame_large bare log_pane.tcl loop "$(path "$work/lines_large.txt")" -top "$log_top" -redisplay frame
 
 # 3: the large job again, with the timer and key probes; the bare bound reads
 # the same stand-in compiler's output as it runs.
-run resp qm responsiveness --lines "$large" --key-sender "$bench/key_sender" --key-interval-ms "$key_interval_ms"
+run resp qm responsiveness --lines "$large" --key-sender "$(path "$bench/key_sender$exe")" --key-interval-ms "$key_interval_ms"
 standin="$work/standin"
 mkdir -p "$standin/bin"
-cp "$standin_program" "$standin/bin/python3"
+cp "$standin_program" "$standin/bin/$python_name"
 ln -s "$work/lines_large.txt" "$standin/compile.out"
 echo 1 >"$standin/compile.exit"
 echo 'print(1)' >"$standin/app.py"
-run stream env QUILLMARCH_STANDIN_DIR="$standin" "$bare_host" "$here/bare/log_pane.tcl" stream \
-  "$bench/key_sender" "$log_top" "$key_interval_ms" "$standin/bin/python3" -m nuitka --standalone "$standin/app.py"
+run stream env QUILLMARCH_STANDIN_DIR="$(path "$standin")" "${bare_runner[@]}" "$bare_host" "$(path "$here/bare/log_pane.tcl")" stream \
+  "$(path "$bench/key_sender$exe")" "$log_top" "$key_interval_ms" "$(path "$standin/bin/$python_name")" -m nuitka --standalone "$(path "$standin/app.py")"
 
 # 4b and 4c: the pane holding the large job's text; jobs in a row.
-run bare_large_text bare log_pane.tcl jobs "$work/lines_large.txt" -jobs 1 -top "$log_top"
+run bare_large_text bare log_pane.tcl jobs "$(path "$work/lines_large.txt")" -jobs 1 -top "$log_top"
 run jobs qm jobs --lines "$job_lines" --jobs "$jobs"
-run bare_jobs bare log_pane.tcl jobs "$work/lines_jobs.txt" -jobs "$jobs" -top "$log_top"
+run bare_jobs bare log_pane.tcl jobs "$(path "$work/lines_jobs.txt")" -jobs "$jobs" -top "$log_top"
 
 # 5: start press to the compiler's first line, beside a shell starting the same stand-in.
 run child qm child_start --runs "$child_runs"
@@ -214,6 +250,7 @@ echo "Quillmarch beside bare Tk: $label$( ((smoke)) && echo " (smoke sizes: the 
 echo "Machine: $cores cores${cpu:+ ($cpu)}; display ${DISPLAY:-none}; during the run $(fmt "$machine_busy" 0)% of all"
 echo "cores were busy (the bench itself keeps one or two of them busy; more means other work disturbed it)"
 echo "Tcl/Tk: $qm_tcl/$qm_tk in the program; $bare_tcl/$bare_tk in the bare host ($bare_host)"
+[[ -z "$exe" ]] || echo "Run under $("${WINELOADER:-wine}" --version 2>/dev/null || echo Wine) through: ${runner[*]}"
 echo
 {
   echo "figure|Quillmarch|bare Tk|ratio|goal|met?"
@@ -233,20 +270,20 @@ echo
     }
   }'
 echo
-echo "Bare bounds: 1 and 4a a wish script opening the window with the title alone; 2 a loop"
+echo "Bare bounds: 1 and 4a a $bare_name script opening the window with the title alone; 2 a loop"
 echo "inserting the same lines with 'see end', redrawn when it ends (2a, 2b) or at most once per"
-echo "16 ms (2a', 2b'); 3 wish reading the same stand-in compiler's output line by line from a"
-echo "pipe; 4b that wish holding the same text; 5 a shell starting the same stand-in. MB are MiB."
+echo "16 ms (2a', 2b'); 3 $bare_name reading the same stand-in compiler's output line by line from a"
+echo "pipe; 4b that $bare_name holding the same text; 5 a shell starting the same stand-in. MB are MiB."
 echo "Each run's own figures: $kept"
 echo
 echo "Measured beside them, to tell why:"
-echo "- bare wish with the program's widgets: start-up $(fmt "$startup_widgets") ms, $(fmt "$(mib "$rss_widgets")") MB"
+echo "- $bare_named with the program's widgets: start-up $(fmt "$startup_widgets") ms, $(fmt "$(mib "$rss_widgets")") MB"
 echo "- bare loop redrawn after every line: $(fmt "$(get line_small lines_per_s)" 0) lines/s"
 echo "- the $large-line text's own part of 4b: program +$(fmt "$(mib "$text_part_qm")") MB, bare +$(fmt "$(mib "$text_part_bare")") MB"
 echo "- processor time per line of the $small-line job: program's UI thread $(fmt "$(lowest "${cpu_qm_small[@]}")" 0) µs" \
   "(whole process $(fmt "$(get log_small_1 process_cpu_us_per_line)" 0) µs), bare loop $(fmt "$(lowest "${cpu_bare_small[@]}")" 0) µs"
 echo "- a window operation's round trip from a worker thread: $(fmt "$(get handoff handoff_us)") µs"
-echo "- bare wish reading the stream: $(fmt "$(get stream lines_per_s)" 0) lines/s; the program with the probes: $(fmt "$(get resp lines_per_s)" 0) lines/s"
+echo "- $bare_named reading the stream: $(fmt "$(get stream lines_per_s)" 0) lines/s; the program with the probes: $(fmt "$(get resp lines_per_s)" 0) lines/s"
 
 echo
 if ((${#misses[@]} == 0)); then
@@ -257,7 +294,7 @@ else
     echo "- $m"
     case "$m" in
       1\ *)
-        echo "  Why: a bare wish with the program's widgets maps in $(fmt "$startup_widgets") ms: of the program's"
+        echo "  Why: a $bare_named with the program's widgets maps in $(fmt "$startup_widgets") ms: of the program's"
         echo "  $(fmt "$(calc "$startup_qm - $startup_bare")") ms over the title-only window, the widgets (their fonts, found through fallbacks for"
         echo "  'Malgun Gothic' and 'Consolas') take $(fmt "$(calc "$startup_widgets - $startup_bare")") ms and the program $(fmt "$(calc "$startup_qm - $startup_widgets")") ms (the interpreter"
         echo "  search's child process before the first widget, its own start)." ;;
@@ -265,18 +302,32 @@ else
         echo "  Why: as 2a and 2b; the bare loop redrawn per 16 ms is the bound for a pane that stays in view." ;;
       2*)
         echo "  Why: the UI thread spends $(fmt "$(lowest "${cpu_qm_small[@]}")" 0) µs of processor time per line against the bare"
+        if [[ -n "$exe" ]]; then
+        echo "  loop's $(fmt "$(lowest "${cpu_bare_small[@]}")" 0) µs: after each line it goes back to the event loop, which takes one"
+        echo "  window message per wait and now and then redraws the pane; and between lines it waits"
+        else
         echo "  loop's $(fmt "$(lowest "${cpu_bare_small[@]}")" 0) µs: after each line it goes back to the event loop, which hands its"
         echo "  wait to Tcl's notifier thread and now and then redraws the pane; and between lines it waits"
+        fi
         echo "  for the compile thread to wake ($(fmt "$(get handoff handoff_us)") µs a round trip). Redrawing costs too: the bare"
         echo "  loop redrawn per 16 ms runs at $(fmt "$(calc "$(highest "${rate_frame_small[@]}") / $(highest "${rate_bare_small[@]}")")" 2)x of its rate redrawn at its end. See bench/README.md." ;;
       4a*)
-        echo "  Why: a bare wish with the program's widgets holds $(fmt "$(mib "$rss_widgets")") MB: the widgets' fonts (the font"
+        echo "  Why: a $bare_named with the program's widgets holds $(fmt "$(mib "$rss_widgets")") MB: the widgets' fonts (the font"
         echo "  files' pages in memory count as resident) and font caches take $(fmt "$(mib "$(calc "$rss_widgets - $rss_bare")")") MB; the program's"
         echo "  own part is $(fmt "$(mib "$(calc "$rss_qm - $rss_widgets")")") MB (C++ runtime, its threads)." ;;
       5*)
         echo "  Why: before the child starts the program prepares the job (folders, environment) and hands"
         echo "  three operations to the UI thread (icon path, console option, the start line), at"
         echo "  $(fmt "$(get handoff handoff_us)") µs a round trip; the shell only starts the child." ;;
+      3b*)
+        if [[ -n "$exe" ]]; then
+          echo "  Why: the presses are window messages, and Tcl's Windows notifier takes one window message"
+          echo "  per wait; the UI thread waits once per log line, and each line handed over posts a wake-up"
+          echo "  message of its own, so the presses queue among them. The bare bound reads the pipe"
+          echo "  without a wake-up per line: p99 $(fmt "$(get stream key_late_ms_p99)") ms. See bench/README.md."
+        else
+          echo "  Why: see bench/README.md."
+        fi ;;
       4c*)
         echo "  Why: from the second job to the last it grows $(fmt "$(calc "($(get jobs resident_kib_last) - $(get jobs resident_kib_job_2)) / ($jobs - 2)")") KB a job, which"
         echo "  points at something kept per job (per compile thread); see bench/README.md." ;;

@@ -166,7 +166,8 @@ proc stream_mode {sender command interval} {
     update
     bindtags $entry [list $entry Entry bench_key_probe . all]
     set ::key_received {}
-    bind bench_key_probe <KeyPress> {lappend ::key_received [clock microseconds]}
+    # Emptied after each press, as in the program's bench.
+    bind bench_key_probe <KeyPress> {lappend ::key_received [clock microseconds]; %W delete 0 end}
     set keys [open |[list $sender [winfo id $entry] $interval] r+]
 
     set ::timer_late {}
@@ -185,10 +186,17 @@ proc stream_mode {sender command interval} {
     chan close $keys write
     set sent [split [string trim [read $keys]] \n]
     close $keys
+    # Presses still queued arrive one after another; it gives up once none
+    # has come for 5 s.
+    set seen [llength $::key_received]
     set deadline [expr {[clock milliseconds] + 5000}]
     while {[llength $::key_received] < [llength $sent] && [clock milliseconds] < $deadline} {
         update
         after 1
+        if {[llength $::key_received] != $seen} {
+            set seen [llength $::key_received]
+            set deadline [expr {[clock milliseconds] + 5000}]
+        }
     }
     set key_late {}
     foreach s $sent r $::key_received {
