@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -40,6 +41,8 @@ private:
     void run_erased(const std::function<void()>& operation);
 
     Tcl_ThreadId thread_id_;
+    // The UI thread's side of every handoff to it, shared by all its ui_thread objects.
+    std::shared_ptr<class event_loop_state> loop_;
 };
 
 // Made first on a worker thread that hands operations over, so it is the last

@@ -27,4 +27,9 @@ void restore_standard_stream(int stream, std::intptr_t saved);
 // this test run, where the system looks it up in a registry.
 void use_desktop_opener(const std::string& opener);
 
+// Presses and releases the key "a" in the window `window_id` (as `winfo id`
+// gives it) the way the system delivers a user's key: through the window
+// system's queue, not the toolkit's. From one thread at a time.
+void post_key_press(const std::string& window_id);
+
 }  // namespace quillmarch::testing

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -73,6 +74,15 @@ void use_desktop_opener(const std::string& opener) {
     for (const wchar_t* type : {L"Folder", L"http", L"https"})
         set_default_value(std::wstring(L"Software\\Classes\\") + type + L"\\shell\\open\\command", command);
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\Folder\\shell\\open\\ddeexec");
+}
+
+void post_key_press(const std::string& window_id) {
+    const auto window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(window_id, nullptr, 0)));
+    // A keyboard's messages: repeat count 1 and the scan code; a release also
+    // has the previous key state and the transition bit.
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW('A', MAPVK_VK_TO_VSC)) << 16;
+    PostMessageW(window, WM_KEYDOWN, 'A', 1 | scan);
+    PostMessageW(window, WM_KEYUP, 'A', 1 | scan | (LPARAM{1} << 30) | (LPARAM{1} << 31));
 }
 
 }  // namespace quillmarch::testing

@@ -117,8 +117,9 @@ protected:
         wchar_t temp[MAX_PATH + 1];
         GetTempPathW(MAX_PATH + 1, temp);
         static int counter = 0;
+        // Wine hands out process ids again soon; the clock keeps names apart.
         folder_ = from_wide(temp) + "qm 시험 " + std::to_string(GetCurrentProcessId()) + "_" +
-                  std::to_string(++counter);
+                  std::to_string(GetTickCount64()) + "_" + std::to_string(++counter);
         ASSERT_TRUE(CreateDirectoryW(to_wide(folder_).c_str(), nullptr)) << folder_;
     }
     void TearDown() override {
