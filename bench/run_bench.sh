@@ -303,11 +303,11 @@ else
       2*)
         echo "  Why: the UI thread spends $(fmt "$(lowest "${cpu_qm_small[@]}")" 0) µs of processor time per line against the bare"
         if [[ -n "$exe" ]]; then
-        echo "  loop's $(fmt "$(lowest "${cpu_bare_small[@]}")" 0) µs: after each line it goes back to the event loop, which takes one"
-        echo "  window message per wait and now and then redraws the pane; and between lines it waits"
+        echo "  loop's $(fmt "$(lowest "${cpu_bare_small[@]}")" 0) µs: between two lines it goes once through the event loop's"
+        echo "  sources and Tcl's Windows notifier (a window-message wait), which the bare loop never does, and it waits"
         else
-        echo "  loop's $(fmt "$(lowest "${cpu_bare_small[@]}")" 0) µs: after each line it goes back to the event loop, which hands its"
-        echo "  wait to Tcl's notifier thread and now and then redraws the pane; and between lines it waits"
+        echo "  loop's $(fmt "$(lowest "${cpu_bare_small[@]}")" 0) µs: between two lines it goes once through the event loop's"
+        echo "  sources and Tcl's notifier thread (pipe writes, a wake-up), which the bare loop never does, and it waits"
         fi
         echo "  for the compile thread to wake ($(fmt "$(get handoff handoff_us)") µs a round trip). Redrawing costs too: the bare"
         echo "  loop redrawn per 16 ms runs at $(fmt "$(calc "$(highest "${rate_frame_small[@]}") / $(highest "${rate_bare_small[@]}")")" 2)x of its rate redrawn at its end. See bench/README.md." ;;
@@ -320,17 +320,10 @@ else
         echo "  three operations to the UI thread (icon path, console option, the start line), at"
         echo "  $(fmt "$(get handoff handoff_us)") µs a round trip; the shell only starts the child." ;;
       3b*)
-        if [[ -n "$exe" ]]; then
-          echo "  Why: the presses are window messages, and Tcl's Windows notifier takes one window message"
-          echo "  per wait; the UI thread waits once per log line, and each line handed over posts a wake-up"
-          echo "  message of its own, so the presses queue among them. The bare bound reads the pipe"
-          echo "  without a wake-up per line: p99 $(fmt "$(get stream key_late_ms_p99)") ms. See bench/README.md."
-        else
-          echo "  Why: see bench/README.md."
-        fi ;;
+        echo "  Why: see bench/README.md." ;;
       4c*)
-        echo "  Why: from the second job to the last it grows $(fmt "$(calc "($(get jobs resident_kib_last) - $(get jobs resident_kib_job_2)) / ($jobs - 2)")") KB a job, which"
-        echo "  points at something kept per job (per compile thread); see bench/README.md." ;;
+        echo "  Why: $(fmt "$(calc "$(get jobs resident_kib_job_2) - $(get jobs resident_kib_first)")" 0) KB of it come between the first job and the second (made once, kept"
+        echo "  for the next jobs); from the second job to the last it grows $(fmt "$(calc "($(get jobs resident_kib_last) - $(get jobs resident_kib_job_2)) / ($jobs - 2)")") KB a job. See bench/README.md." ;;
       *) echo "  Why: see bench/README.md." ;;
     esac
   done
