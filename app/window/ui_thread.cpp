@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/platform/window_messages.h"
@@ -62,16 +63,13 @@ public:
         // run there would change a widget in the middle of its redraw.
         if (!(flags & TCL_FILE_EVENTS)) return false;
         if (served_since_check_) return false;
-        const auto now = clock::now();
         if (platform::window_messages_waiting()) {
             // A queue that never empties must not stop the workers for good.
-            if (!deferred_for_messages_) {
-                deferred_for_messages_ = true;
-                deferred_since_ = now;
-            }
-            if (now - deferred_since_ < longest_deferral) return false;
+            const auto now = clock::now();
+            if (!deferred_since_) deferred_since_ = now;
+            if (now - *deferred_since_ < longest_deferral) return false;
         }
-        deferred_for_messages_ = false;
+        deferred_since_.reset();
         served_since_check_ = true;
         waiting_.fetch_sub(1);
         return true;
@@ -146,8 +144,7 @@ private:
     std::atomic<bool> may_block_{false};  // between set-up and check of a pass
     // The UI thread's own.
     bool served_since_check_ = false;
-    bool deferred_for_messages_ = false;
-    clock::time_point deferred_since_{};
+    std::optional<clock::time_point> deferred_since_;  // operations held for window messages
     bool holding_ = false;
     clock::time_point release_at_{};
     clock::time_point last_release_{};

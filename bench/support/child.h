@@ -2,6 +2,7 @@
 // a pid to measure, and an end the bench decides.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,8 +37,13 @@ public:
     int wait();
 
 private:
+    // Reads what the output pipe holds; 0 at its end or when there is none.
+    std::size_t read_output(char* buffer, std::size_t size);
+
     struct state;
     std::unique_ptr<state> state_;
+    std::string unread_;  // output read from the pipe, not yet as lines
+    bool output_ended_ = false;
 };
 
 // The same command as a shell would start it.

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <fstream>
 #include <system_error>
-#include <utility>
 
 extern char** environ;
 
@@ -21,8 +20,6 @@ struct child::state {
     int output_fd = -1;
     bool reaped = false;
     int status = 0;
-    std::string buffered;
-    bool output_ended = false;
 };
 
 namespace {
@@ -79,30 +76,13 @@ child::~child() {
 
 long child::pid() const { return state_->pid; }
 
-std::optional<std::string> child::read_line() {
+std::size_t child::read_output(char* buffer, std::size_t size) {
+    if (state_->output_fd == -1) return 0;
     for (;;) {
-        auto end = state_->buffered.find('\n');
-        if (end != std::string::npos) {
-            std::string line = state_->buffered.substr(0, end);
-            state_->buffered.erase(0, end + 1);
-            return line;
-        }
-        if (state_->output_ended || state_->output_fd == -1) {
-            if (state_->buffered.empty()) return std::nullopt;
-            return std::exchange(state_->buffered, {});
-        }
-        char chunk[4096];
-        ssize_t got = read(state_->output_fd, chunk, sizeof chunk);
+        const ssize_t got = read(state_->output_fd, buffer, size);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) state_->output_ended = true;
-        else state_->buffered.append(chunk, static_cast<std::size_t>(got));
+        return got > 0 ? static_cast<std::size_t>(got) : 0;
     }
-}
-
-std::string child::read_rest() {
-    std::string all;
-    while (auto line = read_line()) all += *line + "\n";
-    return all;
 }
 
 void child::close_input() { close_fd(state_->input_fd); }

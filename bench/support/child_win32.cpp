@@ -3,7 +3,6 @@
 #include <psapi.h>
 
 #include <system_error>
-#include <utility>
 
 #include "app/compile/command_quoting.h"
 #include "app/platform/wide_text.h"
@@ -21,8 +20,6 @@ struct child::state {
     HANDLE output = nullptr;
     bool reaped = false;
     int status = 0;
-    std::string buffered;
-    bool output_ended = false;
 };
 
 namespace {
@@ -101,30 +98,11 @@ child::~child() {
 
 long child::pid() const { return static_cast<long>(state_->pid); }
 
-std::optional<std::string> child::read_line() {
-    for (;;) {
-        auto end = state_->buffered.find('\n');
-        if (end != std::string::npos) {
-            std::string line = state_->buffered.substr(0, end);
-            state_->buffered.erase(0, end + 1);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            return line;
-        }
-        if (state_->output_ended || !state_->output) {
-            if (state_->buffered.empty()) return std::nullopt;
-            return std::exchange(state_->buffered, {});
-        }
-        char chunk[4096];
-        DWORD got = 0;
-        if (!ReadFile(state_->output, chunk, sizeof chunk, &got, nullptr) || got == 0) state_->output_ended = true;
-        else state_->buffered.append(chunk, got);
-    }
-}
-
-std::string child::read_rest() {
-    std::string all;
-    while (auto line = read_line()) all += *line + "\n";
-    return all;
+std::size_t child::read_output(char* buffer, std::size_t size) {
+    if (!state_->output) return 0;
+    DWORD got = 0;
+    if (!ReadFile(state_->output, buffer, static_cast<DWORD>(size), &got, nullptr)) return 0;
+    return got;
 }
 
 void child::close_input() { close_handle(state_->input); }

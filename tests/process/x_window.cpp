@@ -63,7 +63,7 @@ x_client::~x_client() { XCloseDisplay(display_); }
 // only the protocol headers are installed, not libXRes.
 std::optional<pid_t> x_client::owner_pid(x_window_id window) {
     if (resource_opcode_ < 0) return std::nullopt;
-    xXResClientIdSpec spec{static_cast<CARD32>(window), X_XResLocalClientPIDMask};
+    xXResClientIdSpec wanted{static_cast<CARD32>(window), X_XResLocalClientPIDMask};
     xXResQueryClientIdsReply reply;
     std::vector<char> body;
     Display* dpy = display_;
@@ -73,7 +73,7 @@ std::optional<pid_t> x_client::owner_pid(x_window_id window) {
     request->reqType = static_cast<CARD8>(resource_opcode_);
     request->XResReqType = X_XResQueryClientIds;
     request->numSpecs = 1;
-    std::memcpy(request + 1, &spec, sz_xXResClientIdSpec);
+    std::memcpy(request + 1, &wanted, sz_xXResClientIdSpec);
     bool answered = _XReply(dpy, reinterpret_cast<xReply*>(&reply), 0, xFalse);
     if (answered && reply.length > 0) {
         body.resize(static_cast<std::size_t>(reply.length) * 4);
